@@ -233,7 +233,8 @@ private slots:
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QString>("cause");
         QTest::newRow("wrong password")
-            << m_server->uri(u"postgres"_s, u"password=not-the-password"_s)
+            << u"postgresql://tarnvue:not-the-password@127.0.0.1:%1/postgres"_s.arg(
+                   m_server->port())
             << "Authentication failed on the PostgreSQL server 127.0.0.1:%1/postgres for user "
                "\"tarnvue\"";
         QTest::newRow("missing schema")
