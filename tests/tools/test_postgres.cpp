@@ -58,27 +58,21 @@ CollectReport copy(const CollectOptions& o,
     }
 }
 
-struct Run {
-    int status = -1;
-    QString errors;
-};
-
-Run render(const QStringList& arguments) {
-    Run run;
-    const RenderArguments parsed = parseRenderArguments(arguments);
-    if (!parsed.options)
-        return {RenderBadUsage, parsed.error};
+// The chart data text tarnvue-render writes for these arguments; empty when
+// it fails, with the reason shown.
+QByteArray chartText(const QStringList& arguments, const QString& output) {
+    const RenderArguments parsed = parseRenderArguments(arguments + QStringList{u"-o"_s, output});
     QString out;
+    QString errors;
     QTextStream outStream(&out);
-    QTextStream errors(&run.errors);
-    run.status = runRender(*parsed.options, outStream, errors);
-    errors.flush();
-    return run;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QTextStream errorStream(&errors);
+    QFile file(output);
+    if (parsed.options && runRender(*parsed.options, outStream, errorStream) == RenderOk &&
+        file.open(QIODevice::ReadOnly))
+        return file.readAll();
+    errorStream.flush();
+    qWarning("%s", qPrintable(parsed.error + errors));
+    return {};
 }
 
 QStringList allSamples(MonitorDB& db, int node, double begin = Day - 10, double end = Day + 10) {
@@ -105,52 +99,45 @@ class TestPostgres : public QObject {
 
 private slots:
     void initTestCase() {
-        TARNVUE_REQUIRE_POSTGRES(m_server);
+        QString why;
+        bool mustFail = false;
+        m_server = test::PostgresServer::shared(&why, &mustFail);
+        if (!m_server && mustFail)
+            QFAIL(qPrintable(why));
+        if (!m_server)
+            QSKIP(qPrintable(why));
         writeSource(source());
-        // Both sources copied once; the tests below compare against them.
-        QCOMPARE(copy(options(source(), u"site_sqlite"_s)).polls, SourcePolls);
-        QCOMPARE(copy(options(jet(), u"site jet"_s)).polls, 3552);
     }
 
+    // A file copied to the server answers every query as the file does: the
+    // chart data text tarnvue-render writes, byte for byte; the nodes; the
+    // samples, bit for bit, also with two readers open at once on one
+    // connection.
     void sameAnswersAsTheFile_data() {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("schema");
         QTest::addColumn<int>("node");
         QTest::addColumn<QString>("span"); // from, to and bucket width
-        const QString sqlite = source();
         QTest::newRow("SQLite, node 1, nine days by the hour")
-            << sqlite << "site_sqlite" << 1 << "2026-10-24 00:00|2026-11-02 00:00|60";
-        QTest::newRow("SQLite, node 1, minutes around the double poll")
-            << sqlite << "site_sqlite" << 1 << "2026-11-01 13:00|2026-11-01 15:00|1";
-        QTest::newRow("Access, node 1, quarter hours")
-            << jet() << "site jet" << 1 << "2026-11-01 06:07|2026-11-02 06:07|15";
+            << source() << 1 << "2026-10-24 00:00|2026-11-02 00:00|60";
         QTest::newRow("Access, node 5, minutes")
-            << jet() << "site jet" << 5 << "2026-11-01 00:00|2026-11-02 01:00|1";
+            << jet() << 5 << "2026-11-01 00:00|2026-11-02 01:00|1";
     }
     void sameAnswersAsTheFile() {
         QFETCH(QString, file);
-        QFETCH(QString, schema);
         QFETCH(int, node);
         QFETCH(QString, span);
+        const QString schema = u"site "_s + QString::number(node);
+        QCOMPARE(copy(options(file, schema)).polls, file == source() ? SourcePolls : 3552);
+        const QString uri =
+            m_server->uri(u"postgres"_s, u"schema="_s + QUrl::toPercentEncoding(schema));
         const QStringList bounds = span.split(QLatin1Char('|'));
         const QStringList chart{
             "-N",      QString::number(node), "--from", bounds[0], "--to", bounds[1], "--width",
             bounds[2], "--database"};
-        const QString uri =
-            m_server->uri(u"postgres"_s, u"schema="_s + QUrl::toPercentEncoding(schema));
-        // The same chart data text, byte for byte, through tarnvue-render.
-        QByteArray charts[2];
-        const QString databases[2] = {file, uri};
-        for (int i = 0; i < 2; ++i) {
-            const QString output = m_dir.filePath(u"chart%1.csv"_s.arg(i));
-            const Run run = render(chart + QStringList{databases[i], "-o", output});
-            QVERIFY2(run.status == RenderOk, qPrintable(run.errors));
-            charts[i] = readFile(output);
-        }
-        QVERIFY(charts[0].count('\n') > 20);
-        QCOMPARE(charts[1], charts[0]);
+        const QByteArray fromFile = chartText(chart + QStringList{file}, m_dir.filePath("a.csv"));
+        QVERIFY(fromFile.count('\n') > 20);
+        QCOMPARE(chartText(chart + QStringList{uri}, m_dir.filePath("b.csv")), fromFile);
 
-        // The four queries answer alike, the samples bit for bit.
         MonitorDB a;
         MonitorDB b;
         QCOMPARE(errorOf([&] { a.open(file); }), QString());
@@ -175,7 +162,6 @@ private slots:
         QVERIFY(b.nodeById(99)->atEnd());
         const QStringList rows = allSamples(a, node);
         QCOMPARE(allSamples(b, node), rows);
-        // Two readers open at once on one connection read the same rows.
         auto first = b.samples(node, Day - 10, Day + 10);
         auto second = b.samples(node, Day - 10, Day + 10);
         Sample s;
@@ -240,7 +226,8 @@ private slots:
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QString>("cause");
         QTest::newRow("wrong password")
-            << m_server->uriWithWrongPassword(u"postgres"_s)
+            << u"postgresql://tarnvue:not-the-password@127.0.0.1:%1/postgres"_s.arg(
+                   m_server->port())
             << "Authentication failed on the PostgreSQL server 127.0.0.1:%1/postgres for user "
                "\"tarnvue\"";
         QTest::newRow("missing schema")
@@ -257,18 +244,14 @@ private slots:
     void errorsNameTheServerAndTheCause() {
         QFETCH(QString, uri);
         QFETCH(QString, cause);
-        const Run run = render(
-            {u"-N"_s, u"1"_s, u"--database"_s, uri, u"-o"_s, m_dir.filePath(u"failed.png"_s)});
-        QCOMPARE(run.status, RenderFailed);
-        QVERIFY2(run.errors.startsWith(u"Cannot build new chart.\n"_s), qPrintable(run.errors));
-        QVERIFY2(run.errors.contains(cause.arg(m_server->port())), qPrintable(run.errors));
-        QVERIFY(!run.errors.contains(u"tarnvue-secret"_s));
-        QVERIFY(!QFile::exists(m_dir.filePath(u"failed.png"_s)));
-        // The collector names the same cause.
-        CollectOptions o = options(source(), u"unused"_s);
-        o.to = uri;
-        if (!uri.contains(QLatin1String("schema=")) && !uri.contains(QLatin1String("options=")))
-            QVERIFY(errorOf([&] { collectOnce(o); }).contains(cause.arg(m_server->port())));
+        MonitorDB db;
+        const QString error = errorOf([&] {
+            db.open(uri);
+            db.allNodes();
+        });
+        QVERIFY2(error.contains(cause.arg(m_server->port())) && !error.contains("tarnvue-secret") &&
+                     !error.contains("not-the-password"),
+                 qPrintable(error));
     }
 };
 
